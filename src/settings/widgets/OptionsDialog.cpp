@@ -72,7 +72,8 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     : QWidget(parent, Qt::Window), m_pageLimit(new QComboBox(this)), m_timeout(new QLineEdit(QStringLiteral("60"), this)),
       m_typeEntry(new QLineEdit(this)), m_addType(new QPushButton(tr("Add"), this)),
       m_deleteType(new QPushButton(tr("Delete"), this)), m_types(new QListWidget(this)),
-      m_userAgent(new QLineEdit(this))
+      m_userAgent(new QLineEdit(this)),
+      m_proxy(new QLineEdit(this))
     , m_sitesAtOnce(new QSpinBox(this))
     , m_renderTimeout(new QSpinBox(this))
     , m_retryDelay(new QSpinBox(this))
@@ -201,6 +202,15 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     m_userAgent->setToolTip(tr("Sent with every page request. Leave it empty to send none."));
     agentRow->addWidget(m_userAgent, 1);
     webLayout->addLayout(agentRow);
+    auto *proxyRow = new QHBoxLayout;
+    proxyRow->addWidget(new QLabel(tr("Proxy:"), web));
+    m_proxy->setObjectName(QStringLiteral("Proxy"));
+    m_proxy->setPlaceholderText(tr("system"));
+    m_proxy->setToolTip(tr("How every request of a scan, of posting and of importing goes out: \"system\" (the "
+                           "http_proxy, https_proxy and no_proxy of the environment), \"none\", or a proxy's URL "
+                           "such as http://host:3128 or socks5://user:password@host:1080."));
+    proxyRow->addWidget(m_proxy, 1);
+    webLayout->addLayout(proxyRow);
     auto *atOnceRow = new QHBoxLayout;
     atOnceRow->addWidget(new QLabel(tr("Linking Sites scanned at once:"), web));
     m_sitesAtOnce->setObjectName(QStringLiteral("SitesAtOnce"));
@@ -249,6 +259,9 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     // Only the user's edits are stored, so the default stays the program's own.
     connect(m_userAgent, &QLineEdit::textEdited, this,
             [](const QString &text) { SettingsStore::instance().write(Keys::UserAgent, text); });
+    connect(m_proxy, &QLineEdit::textEdited, this, [](const QString &text) {
+        SettingsStore::instance().write(Keys::Proxy, text.trimmed().isEmpty() ? kDefaultProxy : text.trimmed());
+    });
     connect(m_sitesAtOnce, &QSpinBox::valueChanged, this, [this](int n) {
         if (!m_loading)
             SettingsStore::instance().write(Keys::SitesAtOnce, QString::number(n));
@@ -298,6 +311,8 @@ void OptionsDialog::load()
     store.write(Keys::cmbAdvance, QString::number(m_pageLimit->currentIndex()));
     m_types->addItems(FileTypes::readList());
     m_userAgent->setText(store.read(Keys::UserAgent, kDefaultUserAgent));
+    const QString proxy = store.read(Keys::Proxy, kDefaultProxy);
+    m_proxy->setText(proxy.compare(kDefaultProxy, Qt::CaseInsensitive) == 0 ? QString() : proxy);
     m_loading = true;
     m_sitesAtOnce->setValue(store.readIntClamped(Keys::SitesAtOnce, kDefaultSitesAtOnce, 1, kMaxSitesAtOnce));
     m_renderTimeout->setValue(store.readInt(Keys::RenderTimeout, kDefaultRenderTimeout, 1, kMaxRenderTimeout));
